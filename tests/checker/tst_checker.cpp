@@ -22,7 +22,8 @@ using checker::LinkChecker;
 using checker::TransferChannel;
 using testsupport::LoopbackHttpServer;
 
-namespace {
+namespace
+{
 
 // Short intervals keep the suite quick; the logic is the same as with 40 ms and 800 ms.
 constexpr int kTestDispatchMs = 5;
@@ -332,8 +333,7 @@ void TestChecker::credentialsNeverSent()
 {
     TransferChannel channel(10000);
     QSignalSpy states(&channel, &TransferChannel::StateChanged);
-    const QString address =
-        QStringLiteral("http://user:secret@127.0.0.1:%1/401").arg(m_server->port());
+    const QString address = QStringLiteral("http://user:secret@127.0.0.1:%1/401").arg(m_server->port());
     QVERIFY(channel.Execute(address, QStringLiteral("HEAD")));
     QTRY_COMPARE(finalCount(states), 1);
     QCOMPARE(statesOf(states).last(), int(TransferChannel::icResponseCompleted));
@@ -464,8 +464,8 @@ void TestChecker::rowsWithoutHttpAreSkipped()
     skipped.replace(QLatin1String("%PORT%"), QString::number(m_server->port()));
 
     // One channel over rows 1..3, the middle one skipped: it keeps its old verdict and gets no request.
-    testsupport::setRows(m_catalogue, m_table, {row(QStringLiteral("/200"), 1), skipped, row(QStringLiteral("/404"), 3)},
-                         table::kNo);
+    testsupport::setRows(m_catalogue, m_table,
+                         {row(QStringLiteral("/200"), 1), skipped, row(QStringLiteral("/404"), 3)}, table::kNo);
     makeChecker();
     QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
     QSignalSpy finished(m_checker, &LinkChecker::runFinished);
@@ -503,9 +503,9 @@ void TestChecker::leadingBlankIsProbedAndChannelGoesOn()
 
 void TestChecker::moreChannelsThanRows()
 {
-    testsupport::setRows(m_catalogue, m_table,
-                         {row(QStringLiteral("/slow?ms=50"), 1), row(QStringLiteral("/200"), 2),
-                          row(QStringLiteral("/404"), 3)});
+    testsupport::setRows(
+        m_catalogue, m_table,
+        {row(QStringLiteral("/slow?ms=50"), 1), row(QStringLiteral("/200"), 2), row(QStringLiteral("/404"), 3)});
     makeChecker();
     m_checker->Slider1_Change(10);
     QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
@@ -567,9 +567,9 @@ void TestChecker::indicatorFollowsRequest()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
 
     QVERIFY(pictures.size() >= 3);
-    QCOMPARE(pictures.first(), 7);            // requesting
-    QVERIFY(pictures.contains(10));           // response received
-    QCOMPARE(pictures.last(), 1);             // idle again at the end
+    QCOMPARE(pictures.first(), 7);  // requesting
+    QVERIFY(pictures.contains(10)); // response received
+    QCOMPARE(pictures.last(), 1);   // idle again at the end
     QCOMPARE(pictures.count(1), 1);
     QCOMPARE(pictureAtVerdict, 1);
     QCOMPARE(m_table.rowState[1], table::kYes);
@@ -649,9 +649,9 @@ void TestChecker::stopWithoutRun()
 
 void TestChecker::startAfterStopBeginsAtRowOne()
 {
-    testsupport::setRows(m_catalogue, m_table,
-                         {row(QStringLiteral("/slow?ms=300"), 1), row(QStringLiteral("/200"), 2),
-                          row(QStringLiteral("/200"), 3)});
+    testsupport::setRows(
+        m_catalogue, m_table,
+        {row(QStringLiteral("/slow?ms=300"), 1), row(QStringLiteral("/200"), 2), row(QStringLiteral("/200"), 3)});
     makeChecker();
     QSignalSpy finished(m_checker, &LinkChecker::runFinished);
     QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
@@ -835,7 +835,8 @@ void TestChecker::sliderShrinksDuringRun()
 
 void TestChecker::reloadDropsStaleVerdicts()
 {
-    testsupport::setRows(m_catalogue, m_table, {row(QStringLiteral("/slow?ms=300"), 1), row(QStringLiteral("/200"), 2)});
+    testsupport::setRows(m_catalogue, m_table,
+                         {row(QStringLiteral("/slow?ms=300"), 1), row(QStringLiteral("/200"), 2)});
     makeChecker();
     QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
     QSignalSpy finished(m_checker, &LinkChecker::runFinished);
@@ -843,9 +844,9 @@ void TestChecker::reloadDropsStaleVerdicts()
     QTRY_COMPARE(m_server->inFlight(), 1);
 
     // The table is loaded again while row 1's request is out: three rows of other favorites.
-    testsupport::setRows(m_catalogue, m_table,
-                         {row(QStringLiteral("/404"), 11), row(QStringLiteral("/404"), 12),
-                          row(QStringLiteral("/404"), 13)});
+    testsupport::setRows(
+        m_catalogue, m_table,
+        {row(QStringLiteral("/404"), 11), row(QStringLiteral("/404"), 12), row(QStringLiteral("/404"), 13)});
     ++m_table.generation;
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
     settle();
@@ -874,8 +875,9 @@ void TestChecker::tableShorterThanCatalogue()
 {
     QFETCH(int, fileCount);
     QFETCH(int, probed);
-    testsupport::setRows(m_catalogue, m_table,
-                         {row(QStringLiteral("/200"), 1), row(QStringLiteral("/200"), 2), row(QStringLiteral("/200"), 3)});
+    testsupport::setRows(
+        m_catalogue, m_table,
+        {row(QStringLiteral("/200"), 1), row(QStringLiteral("/200"), 2), row(QStringLiteral("/200"), 3)});
     if (probed == 0)
         m_table.clearRows();
     m_catalogue.fileCount = fileCount;
