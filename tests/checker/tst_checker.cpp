@@ -1,0 +1,1004 @@
+#include <functional>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include "checker/LinkChecker.h"
+#include "checker/TransferChannel.h"
+#include "favorites/Catalogue.h"
+#include "support/CheckerRows.h"
+#include "support/LoopbackHttpServer.h"
+#include "table/LinkTable.h"
+
+using checker::LinkChecker;
+using checker::TransferChannel;
+using testsupport::LoopbackHttpServer;
+
+namespace
+{
+
+// Short intervals keep the suite quick; the logic is the same as with 40 ms and 800 ms.
+constexpr int kTestDispatchMs = 5;
+constexpr int kTestWatchMs = 60;
+constexpr int kRunTimeoutMs = 15000;
+
+const char* const kResolveChildFlag = "--resolve-child";
+
+QList<int> statesOf(const QSignalSpy& spy)
+{
+    QList<int> states;
+    for (const QList<QVariant>& args : spy)
+        states.append(args.at(0).toInt());
+    return states;
+}
+
+int finalCount(const QSignalSpy& spy)
+{
+    const QList<int> states = statesOf(spy);
+    return int(std::count_if(states.begin(), states.end(), [](int s) { return s == 11 || s == 12; }));
+}
+
+// Rows written by verdict signals: row -> how often.
+QHash<int, int> verdictRows(const QSignalSpy& spy)
+{
+    QHash<int, int> rows;
+    for (const QList<QVariant>& args : spy)
+        ++rows[args.at(0).toInt()];
+    return rows;
+}
+
+// How many requests the server received whose query names the row (…?row=N).
+int requestsForRow(const LoopbackHttpServer& server, int row)
+{
+    const QString tag = QStringLiteral("row=%1").arg(row);
+    int n = 0;
+    for (const LoopbackHttpServer::Request& request : server.requests()) {
+        const QStringList items = request.query.split(QLatin1Char('&'));
+        if (items.contains(tag))
+            ++n;
+    }
+    return n;
+}
+
+// Lets the event loop run for a while, so that reports which should not come have the chance to.
+void settle(int ms = 4 * kTestWatchMs)
+{
+    QTest::qWait(ms);
+}
+
+} // namespace
+
+class TestChecker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // The transfer channel.
+    void finalStatePerBehaviour_data();
+    void finalStatePerBehaviour();
+    void refusedIsError();
+    void hangEndsAtTimeOut();
+    void cancelReportsNothing();
+    void cannotStart_data();
+    void cannotStart();
+    void busyChannelRefusesSecondRequest();
+    void credentialsNeverSent();
+
+    // The checker.
+    void pictureForState_data();
+    void pictureForState();
+    void verdictsOfARun();
+    void hangingRowIsNo();
+    void emptyTableEnds();
+    void rowsWithoutHttpAreSkipped_data();
+    void rowsWithoutHttpAreSkipped();
+    void leadingBlankIsProbedAndChannelGoesOn();
+    void moreChannelsThanRows();
+    void atMostThreadCountInFlight();
+    void indicatorFollowsRequest();
+    void stopInMiddle();
+    void stopTwiceFinishesOnce();
+    void stopWithoutRun();
+    void startAfterStopBeginsAtRowOne();
+    void startDuringRunIsIgnored();
+    void laterRunReplacesVerdict();
+    void sliderOutsideRun();
+    void sliderGrowsDuringRun();
+    void sliderShrinksDuringRun();
+    void reloadDropsStaleVerdicts();
+    void tableShorterThanCatalogue_data();
+    void tableShorterThanCatalogue();
+    void nameNotResolved();
+
+private:
+    void makeChecker();
+    QString row(const QString& path, int rowNumber) const;
+
+    LoopbackHttpServer* m_server = nullptr;
+    favorites::Catalogue m_catalogue;
+    table::LinkTable m_table;
+    LinkChecker* m_checker = nullptr;
+};
+
+void TestChecker::init()
+{
+    m_server = new LoopbackHttpServer(this);
+    QVERIFY(m_server->listen());
+    m_catalogue = favorites::Catalogue();
+    m_table = table::LinkTable();
+    m_checker = nullptr;
+}
+
+void TestChecker::cleanup()
+{
+    delete m_checker;
+    m_checker = nullptr;
+    delete m_server;
+    m_server = nullptr;
+}
+
+void TestChecker::makeChecker()
+{
+    m_checker = new LinkChecker(m_catalogue, m_table);
+    m_checker->setDispatchInterval(kTestDispatchMs);
+    m_checker->setWatchInterval(kTestWatchMs);
+    m_checker->setRequestTimeout(10000);
+}
+
+QString TestChecker::row(const QString& path, int rowNumber) const
+{
+    const QString url = m_server->url(path);
+    return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+           QStringLiteral("row=%1").arg(rowNumber);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Transfer channel
+
+void TestChecker::finalStatePerBehaviour_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("finalState");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("200") << "/200" << 12 << true;
+    QTest::newRow("404 is an answer") << "/404" << 12 << true;
+    QTest::newRow("301 not followed") << "/301" << 12 << true;
+    QTest::newRow("405 to HEAD") << "/405" << 12 << true;
+    QTest::newRow("401 challenge") << "/401" << 12 << true;
+    QTest::newRow("slow answer") << "/slow?ms=80" << 12 << true;
+    QTest::newRow("reset") << "/reset" << 11 << false;
+    QTest::newRow("closed without answer") << "/close" << 11 << false;
+}
+
+void TestChecker::finalStatePerBehaviour()
+{
+    QFETCH(QString, path);
+    QFETCH(int, finalState);
+    QFETCH(bool, answered);
+
+    TransferChannel channel(10000);
+    QSignalSpy states(&channel, &TransferChannel::StateChanged);
+    QVERIFY(channel.Execute(m_server->url(path), QStringLiteral("HEAD")));
+    QVERIFY(channel.StillExecuting());
+    QVERIFY2(states.isEmpty(), "no report may run inside Execute");
+
+    QTRY_COMPARE_WITH_TIMEOUT(finalCount(states), 1, kRunTimeoutMs);
+    QVERIFY(!channel.StillExecuting());
+    settle();
+
+    const QList<int> seen = statesOf(states);
+    QCOMPARE(finalCount(states), 1);
+    QCOMPARE(seen.last(), finalState);
+    QCOMPARE(seen.first(), int(TransferChannel::icRequesting));
+    QCOMPARE(seen.contains(TransferChannel::icResponseReceived), answered);
+    for (int s : seen)
+        QVERIFY(s >= 0 && s <= 12);
+
+    QVERIFY(m_server->totalRequests() >= 1);
+    for (const LoopbackHttpServer::Request& request : m_server->requests())
+        QCOMPARE(request.method, QByteArray("HEAD"));
+    QCOMPARE(m_server->requestCount(QStringLiteral("/200")), path == QLatin1String("/200") ? 1 : 0);
+}
+
+void TestChecker::refusedIsError()
+{
+    const quint16 port = LoopbackHttpServer::closedPort();
+    QVERIFY(port != 0);
+    TransferChannel channel(10000);
+    QSignalSpy states(&channel, &TransferChannel::StateChanged);
+    QVERIFY(channel.Execute(QStringLiteral("http://127.0.0.1:%1/").arg(port), QStringLiteral("HEAD")));
+    QTRY_COMPARE_WITH_TIMEOUT(finalCount(states), 1, kRunTimeoutMs);
+    settle();
+    QCOMPARE(finalCount(states), 1);
+    QCOMPARE(statesOf(states).last(), int(TransferChannel::icError));
+    QVERIFY(!channel.StillExecuting());
+}
+
+void TestChecker::hangEndsAtTimeOut()
+{
+    TransferChannel channel(400);
+    QCOMPARE(channel.requestTimeout(), 400);
+    QSignalSpy states(&channel, &TransferChannel::StateChanged);
+    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/hang")), QStringLiteral("HEAD")));
+    QTRY_COMPARE(m_server->inFlight(), 1);
+    QVERIFY(channel.StillExecuting());
+    QTRY_COMPARE_WITH_TIMEOUT(finalCount(states), 1, kRunTimeoutMs);
+    QCOMPARE(statesOf(states).last(), int(TransferChannel::icError));
+    QVERIFY(!channel.StillExecuting());
+    // The abandoned connection is closed, not left to the server.
+    QTRY_COMPARE(m_server->openConnections(), 0);
+    settle();
+    QCOMPARE(finalCount(states), 1);
+}
+
+void TestChecker::cancelReportsNothing()
+{
+    TransferChannel channel(10000);
+    QSignalSpy states(&channel, &TransferChannel::StateChanged);
+
+    // Cancelled before even the "requesting" report was delivered.
+    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/slow?ms=100")), QStringLiteral("HEAD")));
+    channel.Cancel();
+    QVERIFY(!channel.StillExecuting());
+    settle(300);
+    QCOMPARE(states.count(), 0);
+
+    // Cancelled while the server holds the request; its answer would have come 150 ms later.
+    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/slow?ms=150")), QStringLiteral("HEAD")));
+    QTRY_COMPARE(m_server->inFlight(), 1);
+    const int before = states.count();
+    channel.Cancel();
+    QVERIFY(!channel.StillExecuting());
+    settle(400);
+    QCOMPARE(states.count(), before);
+    QCOMPARE(finalCount(states), 0);
+
+    // Cancel on an idle channel is harmless, and the channel is usable afterwards.
+    channel.Cancel();
+    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/200")), QStringLiteral("HEAD")));
+    QTRY_COMPARE(finalCount(states), 1);
+    QCOMPARE(statesOf(states).last(), int(TransferChannel::icResponseCompleted));
+}
+
+void TestChecker::cannotStart_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("startable");
+
+    // %PORT% is replaced by the server's port in the test itself.
+    QTest::newRow("plain") << "http://127.0.0.1:%PORT%/200" << true;
+    QTest::newRow("scheme in capitals") << "HTTP://127.0.0.1:%PORT%/200" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("leading blank") << " http://127.0.0.1:%PORT%/200" << false;
+    QTest::newRow("blank after the host") << "http://127.0.0.1:%PORT% " << false;
+    QTest::newRow("blank after the path") << "http://127.0.0.1:%PORT%/200 " << true;
+    QTest::newRow("no host") << "http://" << false;
+    QTest::newRow("no host with path") << "http:///p" << false;
+    QTest::newRow("port too large") << "http://127.0.0.1:99999/" << false;
+    QTest::newRow("port zero") << "http://127.0.0.1:0/" << false;
+    QTest::newRow("ftp with http in it") << "ftp://127.0.0.1/?u=http://x" << false;
+    QTest::newRow("javascript") << "javascript:open('http://127.0.0.1/')" << false;
+    QTest::newRow("text before the scheme") << "see http://127.0.0.1:%PORT%/200" << false;
+}
+
+void TestChecker::cannotStart()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, startable);
+    address.replace(QLatin1String("%PORT%"), QString::number(m_server->port()));
+
+    QCOMPARE(TransferChannel::requestUrl(address).isValid(), startable);
+    TransferChannel channel(10000);
+    QSignalSpy states(&channel, &TransferChannel::StateChanged);
+    QCOMPARE(channel.Execute(address, QStringLiteral("HEAD")), startable);
+    QCOMPARE(channel.StillExecuting(), startable);
+    if (startable) {
+        QTRY_COMPARE(finalCount(states), 1);
+        QCOMPARE(m_server->totalRequests(), 1);
+    } else {
+        settle(150);
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(m_server->totalRequests(), 0);
+    }
+}
+
+void TestChecker::busyChannelRefusesSecondRequest()
+{
+    TransferChannel channel(10000);
+    QSignalSpy states(&channel, &TransferChannel::StateChanged);
+    QVERIFY(!channel.Execute(m_server->url(QStringLiteral("/200")), QStringLiteral("GET")));
+    QVERIFY(!channel.StillExecuting());
+    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/slow?ms=100")), QStringLiteral("HEAD")));
+    QVERIFY(!channel.Execute(m_server->url(QStringLiteral("/200")), QStringLiteral("HEAD")));
+    QTRY_COMPARE(finalCount(states), 1);
+    settle(150);
+    QCOMPARE(finalCount(states), 1);
+    QCOMPARE(m_server->totalRequests(), 1);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/slow")), 1);
+}
+
+void TestChecker::credentialsNeverSent()
+{
+    TransferChannel channel(10000);
+    QSignalSpy states(&channel, &TransferChannel::StateChanged);
+    const QString address = QStringLiteral("http://user:secret@127.0.0.1:%1/401").arg(m_server->port());
+    QVERIFY(channel.Execute(address, QStringLiteral("HEAD")));
+    QTRY_COMPARE(finalCount(states), 1);
+    QCOMPARE(statesOf(states).last(), int(TransferChannel::icResponseCompleted));
+    settle(150);
+    QCOMPARE(m_server->totalRequests(), 1);
+    QVERIFY(!m_server->requests().first().headers.toLower().contains("authorization"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Checker
+
+void TestChecker::pictureForState_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("picture");
+    for (int s = 0; s <= 10; ++s)
+        QTest::addRow("state %d", s) << s << s + 2;
+    QTest::newRow("error") << 11 << 1;
+    QTest::newRow("completed") << 12 << 1;
+    QTest::newRow("below range") << -1 << 0;
+    QTest::newRow("above range") << 13 << 0;
+}
+
+void TestChecker::pictureForState()
+{
+    QFETCH(int, state);
+    QFETCH(int, picture);
+    QCOMPARE(LinkChecker::pictureForState(state), picture);
+
+    makeChecker();
+    QSignalSpy shown(m_checker, &LinkChecker::indicatorChanged);
+    m_checker->Inet_StateChanged(0, state);
+    QCOMPARE(m_checker->picture(0), picture == 0 ? 1 : picture);
+    if (picture > 1) {
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.first().at(1).toInt(), picture);
+    } else {
+        QCOMPARE(shown.count(), 0);
+    }
+    // Outside a run, a final state arms nothing and no row is written.
+    QVERIFY(m_table.rowState.size() == 1 && m_table.rowState[0].isEmpty());
+}
+
+void TestChecker::verdictsOfARun()
+{
+    const quint16 refused = LoopbackHttpServer::closedPort();
+    QStringList rows = {
+        row(QStringLiteral("/200"), 1),
+        row(QStringLiteral("/404"), 2),
+        row(QStringLiteral("/301"), 3),
+        row(QStringLiteral("/405"), 4),
+        row(QStringLiteral("/reset"), 5),
+        QStringLiteral("http://127.0.0.1:%1/?row=6").arg(refused),
+        QStringLiteral("http://127.0.0.1:99999/?row=7"),
+        row(QStringLiteral("/401"), 8),
+        row(QStringLiteral("/close"), 9),
+    };
+    testsupport::setRows(m_catalogue, m_table, rows);
+    makeChecker();
+    m_checker->Slider1_Change(3);
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy started(m_checker, &LinkChecker::runStarted);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+
+    m_checker->StartTh();
+    QVERIFY(m_checker->isRunning());
+    QCOMPARE(started.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    QVERIFY(!m_checker->isRunning());
+
+    const QStringList expected = {QString(), "YES", "YES", "YES", "YES", "NO", "NO", "NO", "YES", "NO"};
+    QCOMPARE(m_table.rowState, expected);
+    const QHash<int, int> written = verdictRows(verdicts);
+    QCOMPARE(written.size(), 9);
+    for (int r = 1; r <= 9; ++r)
+        QCOMPARE(written.value(r), 1);
+    for (const QList<QVariant>& args : verdicts)
+        QCOMPARE(args.at(1).toString(), m_table.rowState[args.at(0).toInt()]);
+    // The redirect was an answer, not a reason to ask elsewhere.
+    QCOMPARE(m_server->requestCount(QStringLiteral("/200")), 1);
+    for (int i = 0; i < m_checker->threadCount(); ++i)
+        QCOMPARE(m_checker->picture(i), 1);
+    settle();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(verdicts.count(), 9);
+}
+
+void TestChecker::hangingRowIsNo()
+{
+    testsupport::setRows(m_catalogue, m_table, {row(QStringLiteral("/hang"), 1), row(QStringLiteral("/200"), 2)});
+    makeChecker();
+    m_checker->setRequestTimeout(500);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    QCOMPARE(m_table.rowState, QStringList({QString(), "NO", "YES"}));
+}
+
+void TestChecker::emptyTableEnds()
+{
+    makeChecker();
+    m_checker->Slider1_Change(4);
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE(finished.count(), 1);
+    settle();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(verdicts.count(), 0);
+    QCOMPARE(m_checker->rowCursor(), 0);
+    QCOMPARE(m_server->totalRequests(), 0);
+    QCOMPARE(m_checker->channelRow(), QVector<int>(4, 0));
+}
+
+void TestChecker::rowsWithoutHttpAreSkipped_data()
+{
+    QTest::addColumn<QString>("skipped");
+    QTest::newRow("https") << "https://127.0.0.1:%PORT%/200?row=2";
+    QTest::newRow("capitals") << "HTTP://127.0.0.1:%PORT%/200?row=2";
+    QTest::newRow("empty") << "";
+    QTest::newRow("file") << "file:///C:/x.html";
+    QTest::newRow("http: without slashes") << "http:127.0.0.1:%PORT%/200?row=2";
+}
+
+void TestChecker::rowsWithoutHttpAreSkipped()
+{
+    QFETCH(QString, skipped);
+    skipped.replace(QLatin1String("%PORT%"), QString::number(m_server->port()));
+
+    // One channel over rows 1..3, the middle one skipped: it keeps its old verdict and gets no request.
+    testsupport::setRows(m_catalogue, m_table,
+                         {row(QStringLiteral("/200"), 1), skipped, row(QStringLiteral("/404"), 3)}, table::kNo);
+    makeChecker();
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+
+    QCOMPARE(m_table.rowState, QStringList({QString(), "YES", "NO", "YES"}));
+    QCOMPARE(verdicts.count(), 2);
+    QCOMPARE(verdicts.at(0).at(0).toInt(), 1);
+    QCOMPARE(verdicts.at(1).at(0).toInt(), 3);
+    QCOMPARE(m_server->totalRequests(), 2);
+    QCOMPARE(requestsForRow(*m_server, 2), 0);
+}
+
+void TestChecker::leadingBlankIsProbedAndChannelGoesOn()
+{
+    // The address is used as stored: with its leading blank it is no URL a request can be made of, so
+    // the row is judged unreachable; the one channel must still go on to the next rows.
+    testsupport::setRows(m_catalogue, m_table,
+                         {QLatin1Char(' ') + row(QStringLiteral("/200"), 1), row(QStringLiteral("/200"), 2),
+                          QStringLiteral("http://"), row(QStringLiteral("/404"), 4)},
+                         table::kYes);
+    makeChecker();
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+
+    QCOMPARE(m_table.rowState, QStringList({QString(), "NO", "YES", "NO", "YES"}));
+    QCOMPARE(verdicts.count(), 4);
+    QCOMPARE(requestsForRow(*m_server, 1), 0);
+    QCOMPARE(requestsForRow(*m_server, 2), 1);
+    QCOMPARE(requestsForRow(*m_server, 4), 1);
+}
+
+void TestChecker::moreChannelsThanRows()
+{
+    testsupport::setRows(
+        m_catalogue, m_table,
+        {row(QStringLiteral("/slow?ms=50"), 1), row(QStringLiteral("/200"), 2), row(QStringLiteral("/404"), 3)});
+    makeChecker();
+    m_checker->Slider1_Change(10);
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    settle();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_server->totalRequests(), 3);
+    for (int r = 1; r <= 3; ++r)
+        QCOMPARE(requestsForRow(*m_server, r), 1);
+    const QHash<int, int> written = verdictRows(verdicts);
+    QCOMPARE(written.size(), 3);
+    QCOMPARE(written.value(1) + written.value(2) + written.value(3), 3);
+    QVERIFY(!written.contains(0));
+    QVERIFY(m_checker->rowCursor() <= m_catalogue.fileCount);
+}
+
+void TestChecker::atMostThreadCountInFlight()
+{
+    QStringList rows;
+    for (int r = 1; r <= 16; ++r)
+        rows << row(QStringLiteral("/slow?ms=120"), r);
+    testsupport::setRows(m_catalogue, m_table, rows);
+    makeChecker();
+    m_checker->Slider1_Change(4);
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    int maxInProgress = 0;
+    connect(m_server, &LoopbackHttpServer::requestReceived, this,
+            [&] { maxInProgress = qMax(maxInProgress, m_checker->requestsInProgress()); });
+    m_checker->StartTh();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+
+    QVERIFY2(m_server->maxInFlight() <= 4, qPrintable(QString::number(m_server->maxInFlight())));
+    QVERIFY(m_server->maxOpenConnections() <= 4);
+    QVERIFY(maxInProgress <= 4);
+    // The channels did work side by side (each request is held 120 ms, the ticks are 5 ms apart).
+    QVERIFY(m_server->maxInFlight() >= 2);
+    QCOMPARE(verdicts.count(), 16);
+    QCOMPARE(verdictRows(verdicts).size(), 16);
+    QCOMPARE(m_server->totalRequests(), 16);
+}
+
+void TestChecker::indicatorFollowsRequest()
+{
+    testsupport::setRows(m_catalogue, m_table, {row(QStringLiteral("/slow?ms=30"), 1)});
+    makeChecker();
+    QList<int> pictures;
+    int pictureAtVerdict = -1;
+    connect(m_checker, &LinkChecker::indicatorChanged, this, [&](int channel, int picture) {
+        QCOMPARE(channel, 0);
+        pictures << picture;
+    });
+    connect(m_checker, &LinkChecker::verdict, this, [&] { pictureAtVerdict = m_checker->picture(0); });
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+
+    QVERIFY(pictures.size() >= 3);
+    QCOMPARE(pictures.first(), 7);  // requesting
+    QVERIFY(pictures.contains(10)); // response received
+    QCOMPARE(pictures.last(), 1);   // idle again at the end
+    QCOMPARE(pictures.count(1), 1);
+    QCOMPARE(pictureAtVerdict, 1);
+    QCOMPARE(m_table.rowState[1], table::kYes);
+}
+
+void TestChecker::stopInMiddle()
+{
+    QStringList rows;
+    for (int r = 1; r <= 6; ++r)
+        rows << row(QStringLiteral("/hang"), r);
+    testsupport::setRows(m_catalogue, m_table, rows, table::kYes);
+    makeChecker();
+    m_checker->Slider1_Change(3);
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE(m_server->inFlight(), 3);
+    QTRY_VERIFY(m_checker->picture(0) > 1);
+    QCOMPARE(m_checker->requestsInProgress(), 3);
+
+    m_checker->StopTh();
+    QCOMPARE(m_checker->requestsInProgress(), 0);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(m_checker->picture(i), 1);
+    QCOMPARE(finished.count(), 0); // the watch reports it
+    QVERIFY(m_checker->isRunning());
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!m_checker->isRunning());
+    QTRY_COMPARE(m_server->openConnections(), 0);
+    settle();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(verdicts.count(), 0);
+    QCOMPARE(m_table.rowState, QStringList({QString(), "YES", "YES", "YES", "YES", "YES", "YES"}));
+    QCOMPARE(m_server->totalRequests(), 3);
+    QCOMPARE(m_checker->rowCursor(), 3);
+}
+
+void TestChecker::stopTwiceFinishesOnce()
+{
+    testsupport::setRows(m_catalogue, m_table, {row(QStringLiteral("/hang"), 1), row(QStringLiteral("/hang"), 2)});
+    makeChecker();
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    QSignalSpy indicators(m_checker, &LinkChecker::indicatorChanged);
+    m_checker->StartTh();
+    QTRY_COMPARE(m_server->inFlight(), 1);
+    m_checker->StopTh();
+    m_checker->StopTh();
+    QTRY_COMPARE(finished.count(), 1);
+    m_checker->StopTh(); // after the end: indicators only
+    settle();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_checker->picture(0), 1);
+    QCOMPARE(m_server->totalRequests(), 1);
+}
+
+void TestChecker::stopWithoutRun()
+{
+    makeChecker();
+    m_checker->Slider1_Change(2);
+    m_checker->Inet_StateChanged(1, 5); // some channel shows a turned dial
+    QCOMPARE(m_checker->picture(1), 7);
+    QSignalSpy indicators(m_checker, &LinkChecker::indicatorChanged);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    QSignalSpy started(m_checker, &LinkChecker::runStarted);
+
+    m_checker->StopTh();
+    QCOMPARE(m_checker->picture(0), 1);
+    QCOMPARE(m_checker->picture(1), 1);
+    QCOMPARE(indicators.count(), 1);
+    QCOMPARE(indicators.first(), QList<QVariant>({1, 1}));
+    settle();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!m_checker->isRunning());
+}
+
+void TestChecker::startAfterStopBeginsAtRowOne()
+{
+    testsupport::setRows(
+        m_catalogue, m_table,
+        {row(QStringLiteral("/slow?ms=300"), 1), row(QStringLiteral("/200"), 2), row(QStringLiteral("/200"), 3)});
+    makeChecker();
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    m_checker->StartTh();
+    QTRY_COMPARE(m_server->inFlight(), 1);
+    m_checker->StopTh();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(m_checker->rowCursor(), 1);
+    QCOMPARE(verdicts.count(), 0);
+
+    m_checker->StartTh();
+    QCOMPARE(m_checker->rowCursor(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kRunTimeoutMs);
+    QCOMPARE(m_server->requests().size(), 4);
+    QCOMPARE(m_server->requests().at(1).query, QStringLiteral("ms=300&row=1"));
+    QCOMPARE(m_table.rowState, QStringList({QString(), "YES", "YES", "YES"}));
+    QCOMPARE(verdicts.count(), 3);
+}
+
+void TestChecker::startDuringRunIsIgnored()
+{
+    QStringList rows;
+    for (int r = 1; r <= 6; ++r)
+        rows << row(QStringLiteral("/slow?ms=40"), r);
+    testsupport::setRows(m_catalogue, m_table, rows);
+    makeChecker();
+    m_checker->Slider1_Change(2);
+    QSignalSpy started(m_checker, &LinkChecker::runStarted);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    m_checker->StartTh();
+    QTRY_COMPARE(verdicts.count(), 2);
+    const int cursor = m_checker->rowCursor();
+    QVERIFY(cursor >= 2);
+    m_checker->StartTh();
+    QCOMPARE(m_checker->rowCursor(), cursor);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    settle();
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(verdicts.count(), 6);
+    for (int r = 1; r <= 6; ++r)
+        QCOMPARE(requestsForRow(*m_server, r), 1);
+}
+
+void TestChecker::laterRunReplacesVerdict()
+{
+    LoopbackHttpServer::Route alive;
+    m_server->setRoute(QStringLiteral("/flip"), alive);
+    testsupport::setRows(m_catalogue, m_table, {row(QStringLiteral("/flip"), 1)});
+    makeChecker();
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(m_table.rowState[1], table::kYes);
+
+    LoopbackHttpServer::Route dead;
+    dead.kind = LoopbackHttpServer::Route::Reset;
+    m_server->setRoute(QStringLiteral("/flip"), dead);
+    m_checker->StartTh();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kRunTimeoutMs);
+    QCOMPARE(m_table.rowState[1], table::kNo);
+}
+
+void TestChecker::sliderOutsideRun()
+{
+    makeChecker();
+    QCOMPARE(m_checker->threadCount(), 1);
+    QCOMPARE(m_checker->channelRow(), QVector<int>(1, 0));
+    QSignalSpy counts(m_checker, &LinkChecker::threadCountChanged);
+
+    m_checker->Slider1_Change(40);
+    QCOMPARE(m_checker->threadCount(), 40);
+    QCOMPARE(m_checker->channelRow(), QVector<int>(40, 0));
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(m_checker->picture(i), 1);
+    QCOMPARE(m_checker->picture(40), 0);
+
+    m_checker->Slider1_Change(1);
+    QCOMPARE(m_checker->threadCount(), 1);
+    QCOMPARE(m_checker->picture(1), 0);
+    m_checker->Slider1_Change(0);
+    QCOMPARE(m_checker->threadCount(), 1);
+    m_checker->Slider1_Change(99);
+    QCOMPARE(m_checker->threadCount(), 40);
+    QCOMPARE(counts.count(), 4);
+    QCOMPARE(counts.at(0).at(0).toInt(), 40);
+    QCOMPARE(counts.at(1).at(0).toInt(), 1);
+    QCOMPARE(counts.at(2).at(0).toInt(), 1);
+    QCOMPARE(counts.at(3).at(0).toInt(), 40);
+
+    // After a stopped run channelRow holds the rows taken; any change, even to the same count, clears it.
+    m_checker->Slider1_Change(1);
+    testsupport::setRows(m_catalogue, m_table, {row(QStringLiteral("/hang"), 1)});
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE(m_server->inFlight(), 1);
+    m_checker->StopTh();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(m_checker->channelRow(), QVector<int>(1, 1));
+    m_checker->Slider1_Change(1);
+    QCOMPARE(m_checker->channelRow(), QVector<int>(1, 0));
+    // Channels created outside a run stay idle.
+    m_checker->Slider1_Change(5);
+    settle();
+    QCOMPARE(m_server->totalRequests(), 1);
+}
+
+void TestChecker::sliderGrowsDuringRun()
+{
+    QStringList rows;
+    for (int r = 1; r <= 12; ++r)
+        rows << row(QStringLiteral("/slow?ms=100"), r);
+    testsupport::setRows(m_catalogue, m_table, rows);
+    makeChecker();
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE(m_server->inFlight(), 1);
+    QCOMPARE(m_checker->channelRow(), QVector<int>({1}));
+
+    m_checker->Slider1_Change(4);
+    QCOMPARE(m_checker->channelRow(), QVector<int>({1, 0, 0, 0}));
+    QTRY_VERIFY(m_server->inFlight() >= 2); // the new channels joined
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    settle();
+
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(m_server->maxInFlight() <= 4);
+    QCOMPARE(verdicts.count(), 12);
+    const QHash<int, int> written = verdictRows(verdicts);
+    for (int r = 1; r <= 12; ++r) {
+        QCOMPARE(written.value(r), 1);
+        QCOMPARE(requestsForRow(*m_server, r), 1);
+        QCOMPARE(m_table.rowState[r], table::kYes);
+    }
+}
+
+void TestChecker::sliderShrinksDuringRun()
+{
+    QStringList rows;
+    for (int r = 1; r <= 4; ++r)
+        rows << row(QStringLiteral("/slow?ms=300"), r);
+    for (int r = 5; r <= 8; ++r)
+        rows << row(QStringLiteral("/200"), r);
+    testsupport::setRows(m_catalogue, m_table, rows, table::kNo);
+    makeChecker();
+    m_checker->Slider1_Change(4);
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE(m_server->inFlight(), 4);
+    const QVector<int> taken = m_checker->channelRow();
+    QCOMPARE(m_checker->requestsInProgress(), 4);
+
+    m_checker->Slider1_Change(2);
+    QCOMPARE(m_checker->threadCount(), 2);
+    QCOMPARE(m_checker->channelRow(), taken.mid(0, 2));
+    QCOMPARE(m_checker->requestsInProgress(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    settle();
+
+    const QHash<int, int> written = verdictRows(verdicts);
+    QVERIFY(!written.contains(0));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(written.value(taken[i]), 1);
+        QCOMPARE(m_table.rowState[taken[i]], table::kYes);
+    }
+    for (int i = 2; i < 4; ++i) {
+        QVERIFY(!written.contains(taken[i]));
+        QCOMPARE(m_table.rowState[taken[i]], table::kNo); // cancelled: keeps what it had
+        QCOMPARE(requestsForRow(*m_server, taken[i]), 1);
+    }
+    for (int r = 5; r <= 8; ++r) {
+        QCOMPARE(written.value(r), 1);
+        QCOMPARE(m_table.rowState[r], table::kYes);
+    }
+    QCOMPARE(verdicts.count(), 6);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestChecker::reloadDropsStaleVerdicts()
+{
+    testsupport::setRows(m_catalogue, m_table,
+                         {row(QStringLiteral("/slow?ms=300"), 1), row(QStringLiteral("/200"), 2)});
+    makeChecker();
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE(m_server->inFlight(), 1);
+
+    // The table is loaded again while row 1's request is out: three rows of other favorites.
+    testsupport::setRows(
+        m_catalogue, m_table,
+        {row(QStringLiteral("/404"), 11), row(QStringLiteral("/404"), 12), row(QStringLiteral("/404"), 13)});
+    ++m_table.generation;
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    settle();
+
+    // Row 1 of the new table never got the old row's answer; the run went on with the rows not yet
+    // handed out.
+    QCOMPARE(m_table.rowState, QStringList({QString(), QString(), "YES", "YES"}));
+    const QHash<int, int> written = verdictRows(verdicts);
+    QVERIFY(!written.contains(1));
+    QCOMPARE(written.value(2), 1);
+    QCOMPARE(written.value(3), 1);
+    QCOMPARE(requestsForRow(*m_server, 11), 0);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestChecker::tableShorterThanCatalogue_data()
+{
+    QTest::addColumn<int>("fileCount");
+    QTest::addColumn<int>("probed");
+    QTest::newRow("catalogue longer than table") << 6 << 3;
+    QTest::newRow("table longer than catalogue") << 2 << 2;
+    QTest::newRow("table emptied") << 3 << 0;
+}
+
+void TestChecker::tableShorterThanCatalogue()
+{
+    QFETCH(int, fileCount);
+    QFETCH(int, probed);
+    testsupport::setRows(
+        m_catalogue, m_table,
+        {row(QStringLiteral("/200"), 1), row(QStringLiteral("/200"), 2), row(QStringLiteral("/200"), 3)});
+    if (probed == 0)
+        m_table.clearRows();
+    m_catalogue.fileCount = fileCount;
+    makeChecker();
+    m_checker->Slider1_Change(3);
+    QSignalSpy verdicts(m_checker, &LinkChecker::verdict);
+    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
+    m_checker->StartTh();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    QCOMPARE(verdicts.count(), probed);
+    QCOMPARE(m_server->totalRequests(), probed);
+    QCOMPARE(m_table.rowState.size(), m_table.rowUrl.size());
+    for (const QList<QVariant>& args : verdicts)
+        QVERIFY(args.at(0).toInt() >= 1 && args.at(0).toInt() <= probed);
+}
+
+// Name look-ups go to a resolver only inside a network namespace that has nothing but loopback and
+// whose resolver configuration points at loopback: the made-up name never leaves the machine.
+void TestChecker::nameNotResolved()
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        QSKIP("unshare(1) is not installed: no isolated network namespace to resolve a made-up name in");
+    QProcess probe;
+    probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP("user and network namespaces are not allowed here (unshare -rn true failed)");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString resolv = dir.filePath(QStringLiteral("resolv.conf"));
+    const QString nsswitch = dir.filePath(QStringLiteral("nsswitch.conf"));
+    {
+        QFile f(resolv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("nameserver 127.0.0.1\n");
+        QFile g(nsswitch);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("hosts: files dns\n");
+    }
+    const QString script = QStringLiteral("mount --bind \"$1\" /etc/resolv.conf || exit 97\n"
+                                          "mount --bind \"$2\" /etc/nsswitch.conf || exit 97\n"
+                                          "ip link set lo up 2>/dev/null\n"
+                                          "exec \"$3\" %1\n")
+                               .arg(QLatin1String(kResolveChildFlag));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(unshare, {QStringLiteral("-rnm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                          QStringLiteral("sh"), resolv, nsswitch, QCoreApplication::applicationFilePath()});
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (child.exitCode() == 97)
+        QSKIP("cannot replace the resolver configuration inside the namespace (mount --bind refused)");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("channel final 11")), qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("row 1 NO")), qPrintable(output));
+}
+
+static void waitFor(const std::function<bool()>& condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(10);
+}
+
+// Runs inside the isolated namespace: a transfer and a one-row run for a name that cannot be resolved.
+static int resolveChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (!(iface.flags() & QNetworkInterface::IsLoopBack)) {
+            out << "not isolated: interface " << iface.name() << Qt::endl;
+            return 3;
+        }
+    }
+    QFile resolv(QStringLiteral("/etc/resolv.conf"));
+    if (!resolv.open(QIODevice::ReadOnly) || resolv.readAll().trimmed() != "nameserver 127.0.0.1") {
+        out << "resolver configuration not replaced" << Qt::endl;
+        return 3;
+    }
+    const QString madeUp = QStringLiteral("http://tessaly-no-such-host.invalid/");
+
+    int finalState = -1;
+    {
+        TransferChannel channel(5000);
+        QObject::connect(&channel, &TransferChannel::StateChanged, [&](int s) {
+            if (s >= 11)
+                finalState = s;
+        });
+        if (!channel.Execute(madeUp, QStringLiteral("HEAD"))) {
+            out << "could not start" << Qt::endl;
+            return 1;
+        }
+        waitFor([&] { return finalState != -1; }, 20000);
+        out << "channel final " << finalState << Qt::endl;
+    }
+
+    favorites::Catalogue catalogue;
+    table::LinkTable linkTable;
+    testsupport::setRows(catalogue, linkTable, {madeUp});
+    LinkChecker checker(catalogue, linkTable);
+    checker.setDispatchInterval(kTestDispatchMs);
+    checker.setWatchInterval(kTestWatchMs);
+    checker.setRequestTimeout(5000);
+    bool done = false;
+    QObject::connect(&checker, &LinkChecker::runFinished, [&] { done = true; });
+    checker.StartTh();
+    waitFor([&] { return done; }, 20000);
+    out << "row 1 " << linkTable.rowState.value(1) << Qt::endl;
+    return done && finalState == 11 && linkTable.rowState.value(1) == table::kNo ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], kResolveChildFlag) == 0)
+        return resolveChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestChecker test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_checker.moc"
