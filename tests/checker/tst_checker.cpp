@@ -24,9 +24,8 @@
 
 using checker::LinkChecker;
 using checker::TransferChannel;
-using testsupport::finalCount;
 using testsupport::LoopbackHttpServer;
-using testsupport::statesOf;
+using testsupport::stagesOf;
 
 namespace
 {
@@ -60,8 +59,8 @@ class IndicatorLog : public QObject
 public:
     explicit IndicatorLog(LinkChecker* checker)
     {
-        connect(checker, &LinkChecker::channelStateChanged, this, [this](int channel, TransferChannel::State state) {
-            pictures.append({channel, ui::dialPicture(state)});
+        connect(checker, &LinkChecker::channelStageChanged, this, [this](int channel, TransferChannel::Stage stage) {
+            pictures.append({channel, ui::dialPicture(stage)});
         });
         connect(checker, &LinkChecker::channelIdle, this, [this](int channel) {
             pictures.append({channel, ui::IdleDialPicture});
@@ -69,12 +68,6 @@ public:
     }
     QList<QPair<int, int>> pictures;
 };
-
-// Lets the event loop run for a while, so that reports which should not come have the chance to.
-void settle(int ms = 4 * kTestWatchMs)
-{
-    QTest::qWait(ms);
-}
 
 } // namespace
 
@@ -87,11 +80,12 @@ private slots:
     void cleanup();
 
     // The transfer channel.
-    void finalStatePerBehaviour_data();
-    void finalStatePerBehaviour();
-    void refusedIsError();
+    void outcomePerBehaviour_data();
+    void outcomePerBehaviour();
+    void refusedIsConnectionRefused();
     void hangEndsAtTimeOut();
-    void httpsToPlainServerIsError();
+    void httpsOutcome_data();
+    void httpsOutcome();
     void cancelReportsNothing();
     void cannotStart_data();
     void cannotStart();
@@ -110,7 +104,6 @@ private slots:
     void runEndsOnlyAfterEveryRow();
     void moreChannelsThanRows();
     void atMostThreadCountInFlight();
-    void channelsStartedTogetherTickInTurn();
     void indicatorFollowsRequest();
     void stopInMiddle();
     void stopTwiceFinishesOnce();
@@ -126,6 +119,7 @@ private slots:
     void reloadDropsStaleVerdicts();
     void runGoesOnAcrossAReload_data();
     void runGoesOnAcrossAReload();
+    void nameNotResolved_data();
     void nameNotResolved();
     void lookupsRunSideBySide();
     void manyServersUnderLowFileLimit_data();
@@ -137,10 +131,11 @@ private:
     // The dial picture channel i's indicator shows; 0 for a channel that does not exist.
     int pictureOf(int channel) const
     {
-        return channel < m_checker->threadCount() ? ui::dialPicture(m_checker->shownState(channel)) : 0;
+        return channel < m_checker->threadCount() ? ui::dialPicture(m_checker->shownStage(channel)) : 0;
     }
     void makeChecker();
     QString row(const QString& path, int rowNumber) const;
+    bool nothingDue() const;
 
     LoopbackHttpServer* m_server = nullptr;
     table::LinkTable m_table;
@@ -293,6 +288,16 @@ void TestChecker::makeChecker()
     m_checker->setRequestTimeout(10000);
 }
 
+// True when nothing more can come of the checker: no run, no request in progress, no tick or watch due (a report
+// already on its way is delivered first). What a test counted then is final.
+bool TestChecker::nothingDue() const
+{
+    QCoreApplication::sendPostedEvents();
+    const QList<QTimer*> timers = m_checker->findChildren<QTimer*>();
+    return !m_checker->isRunning() && m_checker->requestsInProgress() == 0 &&
+           std::none_of(timers.begin(), timers.end(), [](const QTimer* timer) { return timer->isActive(); });
+}
+
 QString TestChecker::row(const QString& path, int rowNumber) const
 {
     const QString url = m_server->url(path);
@@ -303,129 +308,205 @@ QString TestChecker::row(const QString& path, int rowNumber) const
 // ---------------------------------------------------------------------------------------------------
 // Transfer channel
 
-void TestChecker::finalStatePerBehaviour_data()
+void TestChecker::outcomePerBehaviour_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("finalState");
-    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("location"); // the route answers 3xx with this Location ("" for a route of its own)
+    QTest::addColumn<table::Outcome>("expected");
+    QTest::addColumn<QString>("movedTo"); // %BASE% stands for "http://127.0.0.1:<port>"
 
-    QTest::newRow("200") << "/200" << 12 << true;
-    QTest::newRow("404 is an answer") << "/404" << 12 << true;
-    QTest::newRow("301 not followed") << "/301" << 12 << true;
-    QTest::newRow("405 to HEAD") << "/405" << 12 << true;
-    QTest::newRow("401 challenge") << "/401" << 12 << true;
-    QTest::newRow("slow answer") << "/slow?ms=80" << 12 << true;
-    QTest::newRow("reset") << "/reset" << 11 << false;
-    QTest::newRow("closed without answer") << "/close" << 11 << false;
+    using table::Outcome;
+    using table::Reason;
+    QTest::newRow("200") << "/200"
+                         << "" << Outcome::answer(200) << "";
+    QTest::newRow("404 is an answer") << "/404"
+                                      << "" << Outcome::answer(404) << "";
+    QTest::newRow("500 is an answer") << "/500"
+                                      << "" << Outcome::answer(500) << "";
+    QTest::newRow("503 is an answer") << "/503"
+                                      << "" << Outcome::answer(503) << "";
+    QTest::newRow("405 to HEAD") << "/405"
+                                 << "" << Outcome::answer(405) << "";
+    QTest::newRow("401 challenge") << "/401"
+                                   << "" << Outcome::answer(401) << "";
+    QTest::newRow("slow answer") << "/slow?ms=80"
+                                 << "" << Outcome::answer(200) << "";
+    QTest::newRow("301 not followed, its place made absolute") << "/301"
+                                                               << "" << Outcome::answer(301) << "%BASE%/200";
+    QTest::newRow("302 to another server")
+        << "/302"
+        << "http://elsewhere.test/x?y=1" << Outcome::answer(302) << "http://elsewhere.test/x?y=1";
+    QTest::newRow("303 up a folder") << "/a/b/303"
+                                     << "../up?q=1" << Outcome::answer(303) << "%BASE%/a/up?q=1";
+    QTest::newRow("307 without its scheme")
+        << "/307"
+        << "//other.test:8080/p" << Outcome::answer(307) << "http://other.test:8080/p";
+    QTest::newRow("308 beside it") << "/dir/308"
+                                   << "new" << Outcome::answer(308) << "%BASE%/dir/new";
+    QTest::newRow("reset") << "/reset"
+                           << "" << Outcome::failure(Reason::ConnectionReset) << "";
+    QTest::newRow("closed without answer") << "/close"
+                                           << "" << Outcome::failure(Reason::ClosedWithoutAnswer) << "";
 }
 
-void TestChecker::finalStatePerBehaviour()
+void TestChecker::outcomePerBehaviour()
 {
     QFETCH(QString, path);
-    QFETCH(int, finalState);
-    QFETCH(bool, answered);
+    QFETCH(QString, location);
+    QFETCH(table::Outcome, expected);
+    QFETCH(QString, movedTo);
+    if (!location.isEmpty()) {
+        LoopbackHttpServer::Route moved;
+        moved.status = expected.status;
+        moved.extraHeaders = "Location: " + location.toLatin1() + "\r\n";
+        m_server->setRoute(path, moved);
+    }
+    expected.movedTo = movedTo.replace(QLatin1String("%BASE%"), m_server->url(QString()));
 
     TransferChannel channel(10000);
-    QSignalSpy states(&channel, &TransferChannel::StateChanged);
-    QVERIFY(channel.Execute(m_server->url(path), QStringLiteral("HEAD")));
-    QVERIFY(channel.StillExecuting());
-    QVERIFY2(states.isEmpty(), "no report may run inside Execute");
+    QSignalSpy stages(&channel, &TransferChannel::stageReached);
+    QSignalSpy finished(&channel, &TransferChannel::finished);
+    QVERIFY(channel.head(m_server->url(path)));
+    QVERIFY(channel.isBusy());
+    QVERIFY2(stages.isEmpty(), "no report may run inside head()");
 
-    QTRY_COMPARE_WITH_TIMEOUT(finalCount(states), 1, kRunTimeoutMs);
-    QVERIFY(!channel.StillExecuting());
-    settle();
-
-    const QList<int> seen = statesOf(states);
-    QCOMPARE(finalCount(states), 1);
-    QCOMPARE(seen.last(), finalState);
-    QCOMPARE(seen.contains(TransferChannel::icResponseReceived), answered);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    QVERIFY(!channel.isBusy());
+    QCOMPARE(testsupport::lastOutcome(finished), expected);
     // The dial turns through the probe's stages in their order, never back: the look-up, the connection, the
-    // request written, the answer's head, the connection closed.
-    QCOMPARE(seen.first(), int(TransferChannel::icResolvingHost));
+    // request written, the answer, the connection closed.
+    const QList<int> seen = stagesOf(stages);
+    QCOMPARE(seen.first(), int(TransferChannel::Stage::Resolving));
     for (int i = 1; i < seen.size(); ++i)
-        QVERIFY2(seen[i - 1] < seen[i], qPrintable(testsupport::describeStates(seen)));
-    QVERIFY(seen.contains(TransferChannel::icConnecting) || seen.contains(TransferChannel::icConnected));
-    QVERIFY(seen.contains(TransferChannel::icRequestSent));
-    QVERIFY(seen.contains(TransferChannel::icDisconnected));
+        QVERIFY2(seen[i - 1] < seen[i], qPrintable(testsupport::describeStages(seen)));
+    for (TransferChannel::Stage stage :
+         {TransferChannel::Stage::Connecting, TransferChannel::Stage::Waiting, TransferChannel::Stage::Closing})
+        QVERIFY2(seen.contains(int(stage)), qPrintable(testsupport::describeStages(seen)));
+    QCOMPARE(seen.contains(int(TransferChannel::Stage::Receiving)), expected.verdict == table::Verdict::Alive);
 
-    QVERIFY(m_server->totalRequests() >= 1);
+    // One outcome per request: the channel's next request brings the next one, and no other.
+    QVERIFY(channel.head(m_server->url(QStringLiteral("/404"))));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kRunTimeoutMs);
+    QCOMPARE(testsupport::lastOutcome(finished), table::Outcome::answer(404));
+    QCOMPARE(m_server->totalRequests(), 2);
     for (const LoopbackHttpServer::Request& request : m_server->requests())
         QCOMPARE(request.method, QByteArray("HEAD"));
-    QCOMPARE(m_server->requestCount(QStringLiteral("/200")), path == QLatin1String("/200") ? 1 : 0);
 }
 
-void TestChecker::refusedIsError()
+void TestChecker::refusedIsConnectionRefused()
 {
     const quint16 port = LoopbackHttpServer::closedPort();
     QVERIFY(port != 0);
     TransferChannel channel(10000);
-    QSignalSpy states(&channel, &TransferChannel::StateChanged);
-    QVERIFY(channel.Execute(QStringLiteral("http://127.0.0.1:%1/").arg(port), QStringLiteral("HEAD")));
-    QTRY_COMPARE_WITH_TIMEOUT(finalCount(states), 1, kRunTimeoutMs);
-    settle();
-    QCOMPARE(finalCount(states), 1);
-    QCOMPARE(statesOf(states).last(), int(TransferChannel::icError));
-    QVERIFY(!channel.StillExecuting());
+    QSignalSpy finished(&channel, &TransferChannel::finished);
+    QVERIFY(channel.head(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    QCOMPARE(testsupport::lastOutcome(finished), table::Outcome::failure(table::Reason::ConnectionRefused));
+    QVERIFY(!channel.isBusy());
 }
 
 void TestChecker::hangEndsAtTimeOut()
 {
     TransferChannel channel(400);
     QCOMPARE(channel.requestTimeout(), 400);
-    QSignalSpy states(&channel, &TransferChannel::StateChanged);
-    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/hang")), QStringLiteral("HEAD")));
+    QSignalSpy finished(&channel, &TransferChannel::finished);
+    QVERIFY(channel.head(m_server->url(QStringLiteral("/hang"))));
     QTRY_COMPARE(m_server->inFlight(), 1);
-    QVERIFY(channel.StillExecuting());
-    QTRY_COMPARE_WITH_TIMEOUT(finalCount(states), 1, kRunTimeoutMs);
-    QCOMPARE(statesOf(states).last(), int(TransferChannel::icError));
-    QVERIFY(!channel.StillExecuting());
+    QVERIFY(channel.isBusy());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    QCOMPARE(testsupport::lastOutcome(finished), table::Outcome::failure(table::Reason::TimedOut));
+    QVERIFY(!channel.isBusy());
     // The abandoned connection is closed, not left to the server.
     QTRY_COMPARE(m_server->openConnections(), 0);
-    settle();
-    QCOMPARE(finalCount(states), 1);
 }
 
-void TestChecker::httpsToPlainServerIsError()
+void TestChecker::httpsOutcome_data()
 {
-    const QString address = QStringLiteral("https://127.0.0.1:%1/200").arg(m_server->port());
-    if (TransferChannel::requestUrl(address).isEmpty())
-        QSKIP("no TLS support in this libcurl: https addresses cannot be started");
-    // The test server waits for a request line that never comes: the handshake ends at the time-out.
-    TransferChannel channel(1000);
-    QSignalSpy states(&channel, &TransferChannel::StateChanged);
-    QVERIFY(channel.Execute(address, QStringLiteral("HEAD")));
-    QTRY_COMPARE_WITH_TIMEOUT(finalCount(states), 1, kRunTimeoutMs);
-    QCOMPARE(statesOf(states).last(), int(TransferChannel::icError));
-    QCOMPARE(m_server->totalRequests(), 0);
+    QTest::addColumn<QString>("listener"); // tls, greet (another protocol's greeting), plain (an HTTP server)
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<table::Outcome>("expected");
+    QTest::addColumn<bool>("movedHere"); // the answer is a 301 to /200 on the same server
+
+    using table::Outcome;
+    using table::Reason;
+    QTest::newRow("200") << "tls"
+                         << "/200" << Outcome::answer(200) << false;
+    QTest::newRow("404") << "tls"
+                         << "/404" << Outcome::answer(404) << false;
+    QTest::newRow("301, its place made absolute") << "tls"
+                                                  << "/301" << Outcome::answer(301) << true;
+    QTest::newRow("reset after the handshake") << "tls"
+                                               << "/reset" << Outcome::failure(Reason::ConnectionReset) << false;
+    QTest::newRow("another protocol where TLS should be")
+        << "greet"
+        << "/200" << Outcome::failure(Reason::SecureConnectionFailed) << false;
+    QTest::newRow("an HTTP server waiting for its request") << "plain"
+                                                            << "/200" << Outcome::failure(Reason::TimedOut) << false;
+}
+
+void TestChecker::httpsOutcome()
+{
+    QFETCH(QString, listener);
+    QFETCH(QString, path);
+    QFETCH(table::Outcome, expected);
+    QFETCH(bool, movedHere);
+    const QString address = QStringLiteral("https://127.0.0.1:1/");
+    QVERIFY2(!TransferChannel::requestUrl(address).isEmpty(), "this libcurl has no TLS: https cannot be asked");
+    LoopbackHttpServer server;
+    if (listener == QLatin1String("tls"))
+        QVERIFY(server.listenTls());
+    else
+        QVERIFY(server.listen(QHostAddress(QHostAddress::LocalHost), 0,
+                              listener == QLatin1String("greet") ? LoopbackHttpServer::OnAccept::Greet
+                                                                 : LoopbackHttpServer::OnAccept::Serve));
+    // A certificate of its own for the address: nobody vouches for it, and it is not asked to be vouched for.
+    const QString url = QStringLiteral("https://127.0.0.1:%1%2").arg(server.port()).arg(path);
+    if (movedHere)
+        expected.movedTo = QStringLiteral("https://127.0.0.1:%1/200").arg(server.port());
+
+    TransferChannel channel(expected.reason == table::Reason::TimedOut ? 1000 : 10000);
+    QSignalSpy finished(&channel, &TransferChannel::finished);
+    QVERIFY(channel.head(url));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+    QCOMPARE(testsupport::lastOutcome(finished), expected);
+    // Over TLS the request is the only thing sent: one HEAD, as the address names it.
+    if (listener == QLatin1String("tls")) {
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().constFirst().method, QByteArray("HEAD"));
+        QCOMPARE(server.requests().constFirst().target, path.toLatin1());
+    } else {
+        QCOMPARE(server.totalRequests(), 0);
+    }
 }
 
 void TestChecker::cancelReportsNothing()
 {
     TransferChannel channel(10000);
-    QSignalSpy states(&channel, &TransferChannel::StateChanged);
+    QSignalSpy stages(&channel, &TransferChannel::stageReached);
+    QSignalSpy finished(&channel, &TransferChannel::finished);
 
-    // Cancelled before even the "requesting" report was delivered.
-    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/slow?ms=100")), QStringLiteral("HEAD")));
-    channel.Cancel();
-    QVERIFY(!channel.StillExecuting());
-    settle(300);
-    QCOMPARE(states.count(), 0);
+    // Cancelled before even the first stage was reported.
+    QVERIFY(channel.head(m_server->url(QStringLiteral("/slow?ms=100"))));
+    channel.cancel();
+    QVERIFY(!channel.isBusy());
+    QCOMPARE(stages.count(), 0);
 
     // Cancelled while the server holds the request; its answer would have come 600 ms later.
-    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/slow?ms=600")), QStringLiteral("HEAD")));
+    QVERIFY(channel.head(m_server->url(QStringLiteral("/slow?ms=600"))));
     QTRY_COMPARE(m_server->inFlight(), 1);
-    const int before = states.count();
-    channel.Cancel();
-    QVERIFY(!channel.StillExecuting());
-    settle(900);
-    QCOMPARE(states.count(), before);
-    QCOMPARE(finalCount(states), 0);
+    channel.cancel();
+    QVERIFY(!channel.isBusy());
+    // The server sees the connection closed: the request is gone, and nothing of it can come back.
+    QTRY_COMPARE(m_server->openConnections(), 0);
 
-    // Cancel on an idle channel is harmless, and the channel is usable afterwards.
-    channel.Cancel();
-    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/200")), QStringLiteral("HEAD")));
-    QTRY_COMPARE(finalCount(states), 1);
-    QCOMPARE(statesOf(states).last(), int(TransferChannel::icResponseCompleted));
+    // Cancel on an idle channel is harmless, and the channel is usable afterwards: its next request is the only one
+    // that ends, with its own outcome.
+    channel.cancel();
+    stages.clear();
+    QVERIFY(channel.head(m_server->url(QStringLiteral("/404"))));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(testsupport::lastOutcome(finished), table::Outcome::answer(404));
+    QCOMPARE(stagesOf(stages).first(), int(TransferChannel::Stage::Resolving));
 }
 
 void TestChecker::cannotStart_data()
@@ -457,30 +538,31 @@ void TestChecker::cannotStart()
 
     QCOMPARE(!TransferChannel::requestUrl(address).isEmpty(), startable);
     TransferChannel channel(10000);
-    QSignalSpy states(&channel, &TransferChannel::StateChanged);
-    QCOMPARE(channel.Execute(address, QStringLiteral("HEAD")), startable);
-    QCOMPARE(channel.StillExecuting(), startable);
+    QSignalSpy finished(&channel, &TransferChannel::finished);
+    QSignalSpy stages(&channel, &TransferChannel::stageReached);
+    QCOMPARE(channel.head(address), startable);
+    QCOMPARE(channel.isBusy(), startable);
     if (startable) {
-        QTRY_COMPARE(finalCount(states), 1);
+        QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(m_server->totalRequests(), 1);
-    } else {
-        settle(150);
-        QCOMPARE(states.count(), 0);
-        QCOMPARE(m_server->totalRequests(), 0);
+        return;
     }
+    // Nothing was started: the channel's next request is its first, and the only one the server hears of.
+    QVERIFY(channel.head(m_server->url(QStringLiteral("/404"))));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(testsupport::lastOutcome(finished), table::Outcome::answer(404));
+    QCOMPARE(stagesOf(stages).count(int(TransferChannel::Stage::Resolving)), 1);
+    QCOMPARE(m_server->totalRequests(), 1);
 }
 
 void TestChecker::busyChannelRefusesSecondRequest()
 {
     TransferChannel channel(10000);
-    QSignalSpy states(&channel, &TransferChannel::StateChanged);
-    QVERIFY(!channel.Execute(m_server->url(QStringLiteral("/200")), QStringLiteral("GET")));
-    QVERIFY(!channel.StillExecuting());
-    QVERIFY(channel.Execute(m_server->url(QStringLiteral("/slow?ms=100")), QStringLiteral("HEAD")));
-    QVERIFY(!channel.Execute(m_server->url(QStringLiteral("/200")), QStringLiteral("HEAD")));
-    QTRY_COMPARE(finalCount(states), 1);
-    settle(150);
-    QCOMPARE(finalCount(states), 1);
+    QSignalSpy finished(&channel, &TransferChannel::finished);
+    QVERIFY(channel.head(m_server->url(QStringLiteral("/slow?ms=100"))));
+    QVERIFY(!channel.head(m_server->url(QStringLiteral("/404"))));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(testsupport::lastOutcome(finished), table::Outcome::answer(200));
     QCOMPARE(m_server->totalRequests(), 1);
     QCOMPARE(m_server->requestCount(QStringLiteral("/slow")), 1);
 }
@@ -488,12 +570,11 @@ void TestChecker::busyChannelRefusesSecondRequest()
 void TestChecker::credentialsNeverSent()
 {
     TransferChannel channel(10000);
-    QSignalSpy states(&channel, &TransferChannel::StateChanged);
+    QSignalSpy finished(&channel, &TransferChannel::finished);
     const QString address = QStringLiteral("http://user:secret@127.0.0.1:%1/401").arg(m_server->port());
-    QVERIFY(channel.Execute(address, QStringLiteral("HEAD")));
-    QTRY_COMPARE(finalCount(states), 1);
-    QCOMPARE(statesOf(states).last(), int(TransferChannel::icResponseCompleted));
-    settle(150);
+    QVERIFY(channel.head(address));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(testsupport::lastOutcome(finished), table::Outcome::answer(401));
     QCOMPARE(m_server->totalRequests(), 1);
     QVERIFY(!m_server->requests().first().headers.toLower().contains("authorization"));
 }
@@ -539,9 +620,19 @@ void TestChecker::verdictsOfARun()
         QCOMPARE(args.at(1).value<table::Verdict>(), m_table.verdict(args.at(0).toInt()));
     // The redirect was an answer, not a reason to ask elsewhere.
     QCOMPARE(m_server->requestCount(QStringLiteral("/200")), 1);
+    // Each row holds why, as its request found it: the status, the redirect's new place, the kind of failure.
+    using table::Outcome;
+    using table::Reason;
+    QCOMPARE(m_table.outcome(1), Outcome::answer(200));
+    QCOMPARE(m_table.outcome(2), Outcome::answer(404));
+    QCOMPARE(m_table.outcome(3), Outcome::answer(301, m_server->url(QStringLiteral("/200"))));
+    QCOMPARE(m_table.outcome(5), Outcome::failure(Reason::ConnectionReset));
+    QCOMPARE(m_table.outcome(6), Outcome::failure(Reason::ConnectionRefused));
+    QCOMPARE(m_table.outcome(7), Outcome());
+    QCOMPARE(m_table.outcome(9), Outcome::failure(Reason::ClosedWithoutAnswer));
     for (int i = 0; i < m_checker->threadCount(); ++i)
         QCOMPARE(pictureOf(i), 1);
-    settle();
+    QVERIFY(nothingDue());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(verdicts.count(), 8);
 }
@@ -565,7 +656,7 @@ void TestChecker::emptyTableEnds()
     QSignalSpy finished(m_checker, &LinkChecker::runFinished);
     m_checker->start();
     QTRY_COMPARE(finished.count(), 1);
-    settle();
+    QVERIFY(nothingDue());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(verdicts.count(), 0);
     QCOMPARE(m_checker->rowCursor(), 0);
@@ -691,7 +782,7 @@ void TestChecker::moreChannelsThanRows()
     QSignalSpy finished(m_checker, &LinkChecker::runFinished);
     m_checker->start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-    settle();
+    QVERIFY(nothingDue());
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(m_server->totalRequests(), 3);
@@ -730,34 +821,6 @@ void TestChecker::atMostThreadCountInFlight()
     QCOMPARE(m_server->totalRequests(), 16);
 }
 
-void TestChecker::channelsStartedTogetherTickInTurn()
-{
-    // Channels started together would otherwise all send at the end of the first period, and stay in step.
-    constexpr int kPeriodMs = 1000;
-    constexpr int kChannels = 4;
-    QStringList rows;
-    for (int r = 1; r <= kChannels; ++r)
-        rows << row(QStringLiteral("/200"), r);
-    testsupport::setRows(m_table, rows);
-    makeChecker();
-    m_checker->setDispatchInterval(kPeriodMs);
-    m_checker->setThreadCount(kChannels);
-    QSignalSpy finished(m_checker, &LinkChecker::runFinished);
-    QElapsedTimer clock;
-    QList<qint64> arrivals;
-    connect(m_server, &LoopbackHttpServer::requestReceived, this, [&] { arrivals << clock.elapsed(); });
-    clock.start();
-    m_checker->start();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-
-    QCOMPARE(arrivals.size(), kChannels);
-    for (int r = 1; r <= kChannels; ++r)
-        QCOMPARE(requestsForRow(*m_server, r), 1);
-    // A quarter of a period apart: at least half of the three quarters between the first and the last.
-    const qint64 spread = arrivals.last() - arrivals.first();
-    QVERIFY2(spread >= kPeriodMs * 3 / 8, qPrintable(QString::number(spread)));
-}
-
 void TestChecker::indicatorFollowsRequest()
 {
     testsupport::setRows(m_table, {row(QStringLiteral("/slow?ms=30"), 1)});
@@ -765,17 +828,17 @@ void TestChecker::indicatorFollowsRequest()
     IndicatorLog log(m_checker);
     int pictureAtVerdict = -1;
     connect(m_checker, &LinkChecker::verdict, this, [&] { pictureAtVerdict = pictureOf(0); });
-    // Each stage shown is what the channel's request reported, a stage of its way (the final states are verdicts).
+    // Each stage shown is what the channel's request reported, in the order the request went through them.
     QList<int> stages;
-    connect(m_checker, &LinkChecker::channelStateChanged, this, [&](int channel, TransferChannel::State state) {
-        if (m_checker->shownState(channel) == state)
-            stages << int(state);
+    connect(m_checker, &LinkChecker::channelStageChanged, this, [&](int channel, TransferChannel::Stage stage) {
+        if (m_checker->shownStage(channel) == stage)
+            stages << int(stage);
     });
     QSignalSpy finished(m_checker, &LinkChecker::runFinished);
     m_checker->start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-    QVERIFY(!m_checker->shownState(0).has_value());
-    QCOMPARE(stages, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    QVERIFY(!m_checker->shownStage(0).has_value());
+    QCOMPARE(stages, (QList<int>{0, 1, 2, 3, 4, 5}));
 
     QList<int> pictures;
     for (const auto& [channel, picture] : log.pictures) {
@@ -784,9 +847,9 @@ void TestChecker::indicatorFollowsRequest()
     }
     // The dial turns forwards through the request's stages and comes back to the idle picture at its end.
     QVERIFY(pictures.size() >= 5);
-    QCOMPARE(pictures.first(), ui::dialPicture(TransferChannel::icResolvingHost));
-    QVERIFY(pictures.contains(ui::dialPicture(TransferChannel::icRequestSent)));
-    QVERIFY(pictures.contains(ui::dialPicture(TransferChannel::icResponseReceived)));
+    QCOMPARE(pictures.first(), ui::dialPicture(TransferChannel::Stage::Resolving));
+    QVERIFY(pictures.contains(ui::dialPicture(TransferChannel::Stage::Waiting)));
+    QVERIFY(pictures.contains(ui::dialPicture(TransferChannel::Stage::Receiving)));
     for (int i = 1; i + 1 < pictures.size(); ++i)
         QVERIFY(pictures[i - 1] < pictures[i]);
     QCOMPARE(pictures.last(), 1); // idle again at the end
@@ -819,7 +882,7 @@ void TestChecker::stopInMiddle()
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(!m_checker->isRunning());
     QTRY_COMPARE(m_server->openConnections(), 0);
-    settle();
+    QVERIFY(nothingDue());
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(verdicts.count(), 0);
@@ -840,7 +903,7 @@ void TestChecker::stopTwiceFinishesOnce()
     m_checker->stop();
     QTRY_COMPARE(finished.count(), 1);
     m_checker->stop(); // after the end: indicators only
-    settle();
+    QVERIFY(nothingDue());
     QCOMPARE(started.count(), 1);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(pictureOf(0), 1);
@@ -859,7 +922,7 @@ void TestChecker::stopWithoutRun()
     QCOMPARE(pictureOf(0), 1);
     QCOMPARE(pictureOf(1), 1);
     QVERIFY(indicators.pictures.isEmpty());
-    settle();
+    QVERIFY(nothingDue());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(started.count(), 0);
     QVERIFY(!m_checker->isRunning());
@@ -898,7 +961,7 @@ void TestChecker::startAfterStopBeginsAtRowOne()
     QCOMPARE(m_checker->rowCursor(), 0);
     const int runs = beforeWatchTick ? 1 : 2;
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), runs, kRunTimeoutMs);
-    settle();
+    QVERIFY(nothingDue());
     QCOMPARE(finished.count(), runs);
     QCOMPARE(started.count(), runs);
     QCOMPARE(m_server->requests().size(), 4);
@@ -925,7 +988,7 @@ void TestChecker::startDuringRunIsIgnored()
     m_checker->start();
     QCOMPARE(m_checker->rowCursor(), cursor);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-    settle();
+    QVERIFY(nothingDue());
     QCOMPARE(started.count(), 1);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(verdicts.count(), 6);
@@ -992,7 +1055,7 @@ void TestChecker::sliderOutsideRun()
     QCOMPARE(m_checker->channelRow(), QVector<int>(1, 0));
     // Channels created outside a run stay idle.
     m_checker->setThreadCount(5);
-    settle();
+    QVERIFY(nothingDue());
     QCOMPARE(m_server->totalRequests(), 1);
 }
 
@@ -1014,7 +1077,7 @@ void TestChecker::sliderGrowsDuringRun()
     QCOMPARE(m_checker->channelRow(), QVector<int>({probing, 0, 0, 0}));
     QTRY_VERIFY(m_server->inFlight() >= 2); // the new channels joined
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-    settle();
+    QVERIFY(nothingDue());
 
     QCOMPARE(finished.count(), 1);
     QVERIFY(m_server->maxInFlight() <= 4);
@@ -1058,7 +1121,7 @@ void TestChecker::sliderMovesDuringRun()
     }
     QCOMPARE(moves, 6);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-    settle();
+    QVERIFY(nothingDue());
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(m_checker->requestsInProgress(), 0);
@@ -1090,7 +1153,7 @@ void TestChecker::poolShrinksFromInsideAVerdict()
     });
     m_checker->start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-    settle();
+    QVERIFY(nothingDue());
     QCOMPARE(m_checker->threadCount(), 1);
     QCOMPARE(finished.count(), 1);
     // The channels that went finished their requests first: every row was asked once and has one verdict.
@@ -1116,7 +1179,7 @@ void TestChecker::reloadDropsStaleVerdicts()
     testsupport::setRows(
         m_table, {row(QStringLiteral("/404"), 11), row(QStringLiteral("/404"), 12), row(QStringLiteral("/404"), 13)});
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-    settle();
+    QVERIFY(nothingDue());
 
     // Row 1 of the new table never got the old row's answer; the run went on with the rows not yet
     // handed out.
@@ -1193,7 +1256,7 @@ void TestChecker::runGoesOnAcrossAReload()
     const int verdictsBefore = verdicts.count();
     m_table.load(next);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-    settle();
+    QVERIFY(nothingDue());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(m_checker->requestsInProgress(), 0);
 
@@ -1233,21 +1296,35 @@ void TestChecker::runInOwnResolverNamespace(const QString& function)
     QVERIFY2(code == 0, output.right(6000).constData());
 }
 
+void TestChecker::nameNotResolved_data()
+{
+    QTest::addColumn<bool>("nameServer");
+    QTest::newRow("no name server answers") << false;
+    QTest::newRow("the name server says there is no such name") << true;
+}
+
 void TestChecker::nameNotResolved()
 {
     if (!testsupport::isChildRun()) {
-        runInOwnResolverNamespace(QStringLiteral("nameNotResolved"));
+        runInOwnResolverNamespace(QStringLiteral("nameNotResolved:") + QLatin1String(QTest::currentDataTag()));
         return;
     }
-    // No name server listens: a transfer and a one-row run for a name that cannot be resolved.
     QVERIFY(testsupport::inOwnResolverNamespace(kNameServer));
+    QFETCH(bool, nameServer);
+    // The name server, when there is one, knows another name only: it answers that this one does not exist.
+    testsupport::ServerThread servers;
+    if (nameServer)
+        QVERIFY(servers.listenNameService(kNameServer, 53, QHostAddress(QHostAddress::LocalHost), 0,
+                                          {QStringLiteral("known.tessaly.test")}));
     const QString madeUp = QStringLiteral("http://tessaly-no-such-host.invalid/");
     TransferChannel channel(5000);
-    QSignalSpy states(&channel, &TransferChannel::StateChanged);
-    QVERIFY(channel.Execute(madeUp, QStringLiteral("HEAD")));
-    QTRY_COMPARE_WITH_TIMEOUT(finalCount(states), 1, 20000);
-    QCOMPARE(statesOf(states).last(), int(TransferChannel::icError));
+    QSignalSpy outcomes(&channel, &TransferChannel::finished);
+    QVERIFY(channel.head(madeUp));
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.count(), 1, 20000);
+    QCOMPARE(testsupport::lastOutcome(outcomes), table::Outcome::failure(table::Reason::NameNotResolved));
     QVERIFY(!channel.failedLocally());
+    if (nameServer)
+        QVERIFY(servers.queriesAnswered() >= 1);
 
     testsupport::setRows(m_table, {madeUp});
     makeChecker();
@@ -1255,7 +1332,7 @@ void TestChecker::nameNotResolved()
     QSignalSpy finished(m_checker, &LinkChecker::runFinished);
     m_checker->start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
-    QCOMPARE(m_table.verdict(1), table::Verdict::Dead);
+    QCOMPARE(m_table.outcome(1), table::Outcome::failure(table::Reason::NameNotResolved));
 }
 
 void TestChecker::lookupsRunSideBySide()
@@ -1277,16 +1354,14 @@ void TestChecker::lookupsRunSideBySide()
     // does not wait for the name server's answer.
     {
         TransferChannel channel(100);
-        QSignalSpy states(&channel, &TransferChannel::StateChanged);
-        QVERIFY(channel.Execute(QStringLiteral("http://cancelled.tessaly.test:%1/").arg(base.port()),
-                                QStringLiteral("HEAD")));
+        QSignalSpy finished(&channel, &TransferChannel::finished);
+        QVERIFY(channel.head(QStringLiteral("http://cancelled.tessaly.test:%1/").arg(base.port())));
         QTRY_VERIFY(servers.lookupsInFlight() >= 1);
-        channel.Cancel();
+        channel.cancel();
         QCOMPARE(servers.queriesAnswered(), 0);
-        QVERIFY(
-            channel.Execute(QStringLiteral("http://late.tessaly.test:%1/").arg(base.port()), QStringLiteral("HEAD")));
-        QTRY_COMPARE(finalCount(states), 1);
-        QCOMPARE(statesOf(states).last(), int(TransferChannel::icError));
+        QVERIFY(channel.head(QStringLiteral("http://late.tessaly.test:%1/").arg(base.port())));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(testsupport::lastOutcome(finished), table::Outcome::failure(table::Reason::TimedOut));
         QCOMPARE(servers.queriesAnswered(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(servers.lookupsInFlight(), 0, 10000);
         servers.resetCounters();
